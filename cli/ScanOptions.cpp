@@ -1,6 +1,7 @@
 #include "ScanOptions.h"
 
 #include "NumberText.h"
+#include "OpenScanRecord.h"
 
 #include <QRegularExpression>
 
@@ -30,6 +31,15 @@ ScanOptionsParser::ScanOptionsParser()
             u"Write the results to this file (the window's result file format) at the end, "
             "also when ended by Ctrl+C, SIGTERM or SIGHUP."_s,
             u"file"_s)
+    , m_csv(u"csv"_s,
+            u"Also write the results as CSV with each pass's time, at the same moments as --out."_s,
+            u"file"_s)
+    , m_store(u"store"_s,
+              u"Keep every reading in this record: sqlite:PATH, or "
+              "postgresql://user[:password]@host[:port]/database to report to a lab's shared "
+              "server (readings wait in the embedded file while it is out of reach). "
+              "Default: the embedded file the window uses, whose Scan History lists the scan."_s,
+              u"url"_s)
     , m_quiet(u"quiet"_s, u"No progress; only errors."_s)
     , m_verbose(u"verbose"_s, u"Log every byte on the line to stderr, with times."_s)
     , m_help(QStringList { u"h"_s, u"help"_s }, u"Show this help and exit."_s)
@@ -43,8 +53,8 @@ ScanOptionsParser::ScanOptionsParser()
         "(what was taken is saved)."_s);
     m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     for (const QCommandLineOption *option :
-         { &m_port, &m_device, &m_demo, &m_range, &m_term, &m_passes, &m_duration, &m_out, &m_quiet,
-           &m_verbose, &m_help, &m_version })
+         { &m_port, &m_device, &m_demo, &m_range, &m_term, &m_passes, &m_duration, &m_out, &m_csv,
+           &m_store, &m_quiet, &m_verbose, &m_help, &m_version })
         m_parser.addOption(*option);
 }
 
@@ -168,10 +178,16 @@ bool ScanOptionsParser::parse(const QStringList &arguments)
     m_options.outFile = m_parser.value(m_out).trimmed();
     if (m_parser.isSet(m_out) && m_options.outFile.isEmpty())
         return fail(u"--out takes the path of the file to write"_s);
-    // Until the durable record is wired in, the file is the only place the
-    // readings go: a scan without it would keep nothing.
-    if (m_options.outFile.isEmpty())
-        return fail(u"say where the results go: --out FILE"_s);
+    m_options.csvFile = m_parser.value(m_csv).trimmed();
+    if (m_parser.isSet(m_csv) && m_options.csvFile.isEmpty())
+        return fail(u"--csv takes the path of the file to write"_s);
+    m_options.storeUrl = m_parser.value(m_store).trimmed();
+    QString storeError;
+    if (m_parser.isSet(m_store)
+        && (m_options.storeUrl.isEmpty() || !parseStoreUrl(m_options.storeUrl, &storeError)))
+        return fail(
+            u"--store: "_s
+            + (storeError.isEmpty() ? u"takes sqlite:PATH or postgresql://..."_s : storeError));
 
     m_options.quiet = m_parser.isSet(m_quiet);
     m_options.verbose = m_parser.isSet(m_verbose);
