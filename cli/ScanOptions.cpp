@@ -3,6 +3,7 @@
 #include "NumberText.h"
 #include "OpenScanRecord.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <climits>
@@ -38,7 +39,10 @@ ScanOptionsParser::ScanOptionsParser()
               u"Keep every reading in this record: sqlite:PATH, or "
               "postgresql://user[:password]@host[:port]/database to report to a lab's shared "
               "server (readings wait in the embedded file while it is out of reach). "
-              "Default: the embedded file the window uses, whose Scan History lists the scan."_s,
+              "Default: the embedded file the window uses, whose Scan History lists the scan. "
+              "A password given here is visible to every user in the process list: leave it "
+              "out and put it in ~/.pgpass (mode 0600). Scans deleted on the server are sent "
+              "again at the rig's next run while its own file still holds them."_s,
               u"url"_s)
     , m_quiet(u"quiet"_s, u"No progress; only errors."_s)
     , m_verbose(u"verbose"_s, u"Log every byte on the line to stderr, with times."_s)
@@ -181,6 +185,11 @@ bool ScanOptionsParser::parse(const QStringList &arguments)
     m_options.csvFile = m_parser.value(m_csv).trimmed();
     if (m_parser.isSet(m_csv) && m_options.csvFile.isEmpty())
         return fail(u"--csv takes the path of the file to write"_s);
+    // Both would be written to the one file, the second over the first.
+    if (!m_options.outFile.isEmpty() && !m_options.csvFile.isEmpty()
+        && QFileInfo(m_options.outFile).absoluteFilePath()
+            == QFileInfo(m_options.csvFile).absoluteFilePath())
+        return fail(u"--out and --csv name the same file %1"_s.arg(m_options.outFile));
     m_options.storeUrl = m_parser.value(m_store).trimmed();
     QString storeError;
     if (m_parser.isSet(m_store)
